@@ -1,6 +1,7 @@
 #include "platform/canvas/canvas.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 namespace {
@@ -94,6 +95,27 @@ void TCanvas::PushRect(int left, int top, int right, int bottom, TColor color) {
   right = std::min(right, width_);
   bottom = std::min(bottom, height_);
   if (left >= right || top >= bottom) return;
+  if (left == 0 && top == 0 && right == width_ && bottom == height_) {
+    // Nothing drawn before shows through a fill of the whole surface.
+    ops_.clear();
+    lines_.clear();
+  } else if (!ops_.empty()) {
+    // Neighbouring runs of one colour (a grid at step 1, say) become one
+    // rectangle: the pixels are the same and the flush writes them in rows.
+    TOp& last = ops_.back();
+    if (last.Line < 0 && last.Color == color) {
+      if (last.Top == top && last.Bottom == bottom && left <= last.Right && right >= last.Left) {
+        last.Left = std::min(last.Left, left);
+        last.Right = std::max(last.Right, right);
+        return;
+      }
+      if (last.Left == left && last.Right == right && top <= last.Bottom && bottom >= last.Top) {
+        last.Top = std::min(last.Top, top);
+        last.Bottom = std::max(last.Bottom, bottom);
+        return;
+      }
+    }
+  }
   ops_.push_back({left, top, right, bottom, color, -1});
   if (ops_.size() >= kMaxPendingOps) Flush();
 }
@@ -172,20 +194,38 @@ void TCanvas::DrawLineInBand(const TLineOp& line, int band_top, int band_bottom,
 
   const u128 two_a = 2 * u128(line.A), two_b = 2 * u128(line.B);
   const u128 n = u128(k1) * two_b + line.A;
-  std::int64_t minor = line.B0 + line.SB * std::int64_t(n / two_a);
+  const std::int64_t minor = line.B0 + line.SB * std::int64_t(n / two_a);
+  const std::int64_t major = line.A0 + line.SA * std::int64_t(k1);
+  const std::int64_t x = line.XMajor ? major : minor;
+  const std::int64_t y = line.XMajor ? minor : major;
+  const std::ptrdiff_t stride = width_;
+  const std::ptrdiff_t major_step = line.XMajor ? line.SA : line.SA * stride;
+  const std::ptrdiff_t minor_step = line.XMajor ? line.SB * stride : line.SB;
+  std::uint32_t* p = pixels_.data() + y * stride + x;
+  std::int64_t count = std::int64_t(k2 - k1) + 1;
+  if (two_a <= u128(UINT64_MAX)) {
+    // The error term of every line a window can show fits in 64 bits.
+    std::uint64_t rem = std::uint64_t(n % two_a);
+    const std::uint64_t a2 = std::uint64_t(two_a), b2 = std::uint64_t(two_b);
+    // Branch-free: the minor step is taken about as often as not, which a
+    // branch predictor cannot follow.
+    for (; count > 0; --count) {
+      *p = color;
+      rem += b2;
+      const std::uint64_t step = std::uint64_t(0) - std::uint64_t(rem >= a2);
+      rem -= a2 & step;
+      p += major_step + (minor_step & std::ptrdiff_t(step));
+    }
+    return;
+  }
   u128 rem = n % two_a;
-  std::int64_t major = line.A0 + line.SA * std::int64_t(k1);
-  std::uint32_t* bits = pixels_.data();
-  const std::size_t stride = std::size_t(width_);
-  for (i128 k = k1; k <= k2; ++k) {
-    const std::int64_t x = line.XMajor ? major : minor;
-    const std::int64_t y = line.XMajor ? minor : major;
-    bits[std::size_t(y) * stride + std::size_t(x)] = color;
-    major += line.SA;
+  for (; count > 0; --count) {
+    *p = color;
+    p += major_step;
     rem += two_b;
     if (rem >= two_a) {
       rem -= two_a;
-      minor += line.SB;
+      p += minor_step;
     }
   }
 }
@@ -198,26 +238,98 @@ void TCanvas::Flush() const {
   const int band_rows = std::max(8, int(kBandBytes / (std::size_t(std::max(width_, 1)) * sizeof(std::uint32_t))));
   std::uint32_t* bits = pixels_.data();
   const std::size_t stride = std::size_t(width_);
+  const std::size_t op_count = ops_.size();
+
+  // Rectangles as wide as the surface hide all that came before them in the
+  // rows they cover.
+  std::vector<std::size_t>& covers = covers_;
+  covers.clear();
+  for (std::size_t i = 0; i < op_count; ++i)
+    if (ops_[i].Line < 0 && ops_[i].Left == 0 && ops_[i].Right == width_) covers.push_back(i);
+
+  // Lines at the end, as a figure over a grid, come after every rectangle in
+  // every band: they are drawn once over the whole surface afterwards.
+  std::size_t banded = op_count;
+  while (banded > 0 && ops_[banded - 1].Line >= 0) --banded;
+
+  std::vector<std::size_t>& row_cover = row_cover_;
   for (int band_top = 0; band_top < height_; band_top += band_rows) {
     const int band_bottom = std::min(height_, band_top + band_rows);
-    for (const TOp& op : ops_) {
+    // For each row of the band, the last such rectangle over it: whatever
+    // comes before that in the row is never seen and is not drawn there.
+    row_cover.assign(std::size_t(band_bottom - band_top), 0);
+    for (std::size_t c : covers) {
+      const TOp& op = ops_[c];
+      for (int y = std::max(op.Top, band_top); y < std::min(op.Bottom, band_bottom); ++y)
+        row_cover[std::size_t(y - band_top)] = c;
+    }
+    std::size_t first = *std::min_element(row_cover.begin(), row_cover.end());
+    auto hidden = [&](int y, std::size_t i) { return i < row_cover[std::size_t(y - band_top)]; };
+
+    // While every row of the band is alike (after a cover, and through
+    // rectangles as tall as the band, like a grid's vertical lines), only
+    // the band's first row is drawn; it is copied down once that ends.
+    bool alike = false;
+    std::size_t alike_ops = 0;  // tall rectangles drawn on the first row after the cover
+    std::uint32_t* const first_row = bits + std::size_t(band_top) * stride;
+    auto spread = [&](std::size_t next) {
+      // Rows that op `next` or a later one covers whole need nothing.
+      for (int y = band_top + 1; y < band_bottom; ++y) {
+        if (row_cover[std::size_t(y - band_top)] >= next && next < op_count) continue;
+        std::uint32_t* row = bits + std::size_t(y) * stride;
+        if (alike_ops == 0)
+          std::fill(row, row + stride, first_row[0]);
+        else
+          std::copy(first_row, first_row + stride, row);
+      }
+      alike = false;
+    };
+    for (std::size_t i = first; i < banded; ++i) {
+      const TOp& op = ops_[i];
       if (op.Bottom <= band_top || op.Top >= band_bottom) continue;
+      if (op.Line < 0 && op.Top <= band_top && op.Bottom >= band_bottom) {
+        if (i == first && op.Left == 0 && op.Right == width_) {
+          alike = true;
+          alike_ops = 0;
+        } else if (alike) {
+          ++alike_ops;
+        }
+        if (alike) {
+          std::fill(first_row + op.Left, first_row + op.Right, op.Color);
+          continue;
+        }
+      }
+      if (alike) spread(i);
       if (op.Line >= 0) {
         DrawLineInBand(lines_[std::size_t(op.Line)], band_top, band_bottom, op.Color);
         continue;
       }
       const int top = std::max(op.Top, band_top), bottom = std::min(op.Bottom, band_bottom);
-      if (op.Right - op.Left == 1) {
-        std::uint32_t* p = bits + std::size_t(top) * stride + std::size_t(op.Left);
-        for (int y = top; y < bottom; ++y, p += stride) *p = op.Color;
-      } else {
+      if (op.Right - op.Left > 1) {
         for (int y = top; y < bottom; ++y) {
+          if (hidden(y, i)) continue;
           std::uint32_t* row = bits + std::size_t(y) * stride;
           std::fill(row + op.Left, row + op.Right, op.Color);
         }
+        continue;
       }
+      // A run of vertical lines of one colour over the same rows, as a grid
+      // draws them, is written row by row rather than column by column.
+      std::size_t end = i + 1;
+      while (end < banded && ops_[end].Line < 0 && ops_[end].Right - ops_[end].Left == 1 &&
+             ops_[end].Top == op.Top && ops_[end].Bottom == op.Bottom && ops_[end].Color == op.Color)
+        ++end;
+      for (int y = top; y < bottom; ++y) {
+        if (hidden(y, end - 1)) continue;
+        std::uint32_t* row = bits + std::size_t(y) * stride;
+        for (std::size_t j = i; j < end; ++j) row[ops_[j].Left] = op.Color;
+      }
+      i = end - 1;
     }
+    if (alike) spread(op_count);
   }
+  for (std::size_t i = banded; i < op_count; ++i)
+    DrawLineInBand(lines_[std::size_t(ops_[i].Line)], 0, height_, ops_[i].Color);
   ops_.clear();
   lines_.clear();
 }

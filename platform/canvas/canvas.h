@@ -93,4 +93,6 @@ class TCanvas {
   mutable std::vector<std::uint32_t> pixels_;
   mutable std::vector<TOp> ops_;
   mutable std::vector<TLineOp> lines_;
+  mutable std::vector<std::size_t> covers_;
+  mutable std::vector<std::size_t> row_cover_;
 };

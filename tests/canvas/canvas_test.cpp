@@ -210,3 +210,63 @@ TEST(Canvas, ClippingDoesNotMoveAnyPixel) {
         ASSERT_EQ(window.Pixel(x, y), whole.Pixel(x + ox + 300, y + oy + 300)) << "round " << round;
   }
 }
+
+// What a paint does, over and over on one canvas: a fill, a grid of
+// vertical then horizontal lines past the edges, a polyline, sometimes a read
+// in between. Drawing is replayed in bands of rows, with shortcuts for rows
+// that are alike or hidden; the result must still be the reference's.
+TEST(Canvas, RepeatedGridPaintsMatchTheReference) {
+  struct Surface {
+    int w, h;
+  };
+  const Surface surfaces[] = {{2000, 40}, {300, 100}, {64, 300}, {9, 9}};
+  std::mt19937_64 rng(42);
+  for (const Surface s : surfaces) {
+    TCanvas canvas(s.w, s.h);
+    TReference ref(s.w, s.h, clBlack);
+    for (int round = 0; round < 12; ++round) {
+      const int step = 1 + int(rng() % 7);
+      const int ow = s.w + int(rng() % 20) - 5, oh = s.h + int(rng() % 20) - 5;
+      const TColor grid = round % 3 == 0 ? kBlue : clRed;
+      canvas.Brush.Color = kGrey;
+      canvas.FillRect({0, 0, s.w, s.h});
+      ref.Fill({0, 0, s.w, s.h}, kGrey);
+      if (rng() % 3 == 0) {  // a partial fill first, sometimes
+        const int top = int(rng() % std::uint64_t(s.h));
+        canvas.FillRect({0, top, s.w, top + 3});
+        ref.Fill({0, top, s.w, std::min(top + 3, s.h)}, kGrey);
+      }
+      canvas.Pen.Color = grid;
+      for (int i = 1; i <= ow; ++i)
+        if (i % step == 0) {
+          canvas.MoveTo(i, 0);
+          canvas.LineTo(i, oh);
+          ref.Line(i, 0, i, oh, grid);
+        }
+      for (int i = 1; i <= oh; ++i)
+        if (i % step == 0) {
+          canvas.MoveTo(0, i);
+          canvas.LineTo(ow, i);
+          ref.Line(0, i, ow, i, grid);
+        }
+      canvas.Pen.Color = clBlack;
+      std::int64_t px = std::int64_t(rng() % 100), py = std::int64_t(rng() % 100);
+      canvas.MoveTo(px, py);
+      for (int v = 0; v < 8; ++v) {
+        const std::int64_t x = std::int64_t(rng() % std::uint64_t(s.w + 40)) - 20;
+        const std::int64_t y = std::int64_t(rng() % std::uint64_t(s.h + 40)) - 20;
+        canvas.LineTo(x, y);
+        ref.Line(px, py, x, y, clBlack);
+        px = x;
+        py = y;
+      }
+      if (rng() % 2 == 0) {  // more drawing after the lines, before a read
+        canvas.Pen.Color = kBlue;
+        canvas.MoveTo(3, 0);
+        canvas.LineTo(3, s.h);
+        ref.Line(3, 0, 3, s.h, kBlue);
+      }
+      ASSERT_EQ(Diff(canvas, ref), "") << s.w << "x" << s.h << " round " << round << " step " << step;
+    }
+  }
+}
