@@ -5,11 +5,11 @@
 namespace {
 
 // An errno the table below does not name is passed on as its own number.
-// Some errno values coincide with codes the run time gives other meanings
-// (on Linux ESRCH is 3, EIO is 5, ESPIPE is 29, EPIPE is 32, ENETUNREACH is
-// 101, ENOBUFS is 105, ...); passed on as they are, such a failure would be
-// shown as "Invalid filename" or "Disk full". Those are moved to
-// 1000 + errno instead, which no other failure uses.
+// Some of those numbers coincide with codes that mean something else here:
+// on Linux ESRCH is 3, EINTR 4, ESPIPE 29, ENETDOWN 100, ENETUNREACH 101,
+// ENOBUFS 105, EISCONN 106 and ETOOMANYREFS 109. Passed on as they are,
+// they would be shown as "Invalid filename", "Disk full" and the like, so
+// they become 1000 + errno instead, which no other failure uses.
 constexpr int ErrnoCollisionBase = 1000;
 
 bool IsOwnCode(int code) {

@@ -306,6 +306,10 @@ TEST(PointFileAccess, ReadOnlyTargetsAreDenied) {
 TEST(PointFileLimits, TooManyOpenFiles) {
   TTempDir dir;
   const TChildResult child = RunInChild([&] {
+    // UndefinedBehaviorSanitizer probes memory through a pipe the first
+    // time it checks a polymorphic type; meeting EInOutError once while
+    // descriptors are still free spares it that probe later.
+    Outcome([&] { SavePointFile(dir / "missing/x", MakeFigure({})); });
     const rlimit none{0, 0};
     if (setrlimit(RLIMIT_NOFILE, &none) != 0) return std::string("setrlimit failed");
     return Outcome([&] { SavePointFile(dir / "points.txt", MakeFigure({{1, 2}})); });
