@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QWindow>
 
@@ -164,9 +166,13 @@ void TForm::ShowDrawing() {
   blit_only_ = false;
 }
 
-void TForm::paintEvent(QPaintEvent*) {
+void TForm::paintEvent(QPaintEvent* event) {
   SyncCanvasSize();
-  if (!blit_only_ || stale_) {
+  // Qt also repaints the form behind a control that redraws itself (a
+  // blinking cursor, a pressed button). That is no paint request for the
+  // form: the canvas still holds its picture and is only copied.
+  const bool underControlsOnly = (event->region() - childrenRegion()).isEmpty();
+  if (stale_ || (!blit_only_ && !underControlsOnly)) {
     stale_ = false;
     // Erase to the background first, as the window system would, so that a
     // form without OnPaint still shows its colour.
