@@ -266,8 +266,7 @@ TEST_F(MainWindowTest, SaveFailuresReachTheErrorBox) {
   Type(Form1->Edit1, dir.path().toStdString());
   Click(Form1->Button1);
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_NE(reports_[0].Text.find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(reports_[0].Text.back(), '.');
+  EXPECT_EQ(reports_[0].Text, "File access denied.");
 }
 
 }  // namespace
