@@ -26,5 +26,13 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Benchmarks in a Release build of their own, then one `ratio NAME VALUE` line
+# per comparison.
+BENCH_DIR ?= build-bench
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDSNAP_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target paint_bench startup_gridsnap startup_bare_qt
+	@python3 bench/run.py $(BENCH_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR)
