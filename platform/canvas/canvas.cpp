@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +21,16 @@ constexpr std::int64_t kCoordLimit = std::int64_t(1) << 62;
 std::int64_t ClampCoord(std::int64_t v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
 
 i128 Abs(i128 v) { return v < 0 ? -v : v; }
+
+// 128-bit division is a library call; the numbers of a window's lines fit in
+// 64 bits, where it is a single instruction.
+u128 Div(u128 n, u128 d) {
+  if ((n >> 64) == 0 && (d >> 64) == 0) return std::uint64_t(n) / std::uint64_t(d);
+  return n / d;
+}
+
+// Error terms below this leave room for four steps at once.
+constexpr std::uint64_t kLaneLimit = std::uint64_t(1) << 60;
 
 }  // namespace
 
@@ -61,15 +76,128 @@ struct TCanvas::TLineOp {
       // f(k) >= lo  <=>  2kB >= A(2lo - 1); here B >= lo > 0.
       const u128 n = u128(A) * u128(2 * lo_f - 1);
       const u128 d = 2 * u128(B);
-      k1 = std::max<i128>(k1, i128((n + d - 1) / d));
+      k1 = std::max<i128>(k1, i128(Div(n + d - 1, d)));
     }
     if (hi_f < i128(B)) {
       // f(k) <= hi  <=>  2kB <= A(2hi + 1) - 1; here B > hi >= 0.
       const u128 n = u128(A) * u128(2 * hi_f + 1) - 1;
       const u128 d = 2 * u128(B);
-      k2 = std::min<i128>(k2, i128(n / d));
+      k2 = std::min<i128>(k2, i128(Div(n, d)));
     }
     return k1 <= k2;
+  }
+};
+
+// A line's pixels still to draw, from bits[At] on: each step moves by Major,
+// and by Minor as well when the error term Rem (kept below A2, grown by B2 a
+// step) reaches A2. Needs A2 <= kLaneLimit and B2 <= A2.
+struct TCanvas::TWalker {
+  std::ptrdiff_t At;
+  std::int64_t Count;
+  std::uint64_t Rem, A2, B2;
+  std::ptrdiff_t Major, Minor;
+  TColor Color;
+  int Line;  // a line too long for this walk, clipped to each band instead; else -1
+  bool Narrow;  // error terms below 2^30 and offsets in 32 bits
+
+  // Draws the pixels before offset `end`, stopping at the first one at or
+  // after it. Either the walk runs in order of rows, or `end` is past the
+  // whole surface.
+  void Walk(std::uint32_t* bits, std::ptrdiff_t end) {
+    // Copies in registers: the stores through `bits` could otherwise be
+    // taken to change the walker itself.
+    const TColor color = Color;
+    const std::uint64_t a2 = A2, b2 = B2;
+    const std::ptrdiff_t major = Major, minor = Minor;
+    auto step = [&](std::ptrdiff_t& pos, std::uint64_t& r, std::uint64_t add, std::ptrdiff_t move) {
+      r += add;
+      const std::uint64_t carry = std::uint64_t(0) - std::uint64_t(r >= a2);
+      r -= a2 & carry;
+      pos += move + (minor & std::ptrdiff_t(carry));
+    };
+    std::ptrdiff_t p0 = At;
+    std::uint64_t r0 = Rem;
+    std::int64_t count = Count;
+    if (count >= 8) {
+      // One walk's next pixel waits on its error term, a chain of several
+      // instructions a pixel. Four walks, each taking every fourth step,
+      // keep four chains in flight; a line's pixels all have one colour, so
+      // the order they are written in does not matter.
+      std::ptrdiff_t p1 = p0, p2, p3;
+      std::uint64_t r1 = r0, r2, r3;
+      step(p1, r1, b2, major);
+      p2 = p1, r2 = r1;
+      step(p2, r2, b2, major);
+      p3 = p2, r3 = r2;
+      step(p3, r3, b2, major);
+      // Four steps at once: 4 * b2 = q * a2 + r4, so the minor axis moves q
+      // or q + 1 times.
+      std::uint64_t r4 = 4 * b2;
+      std::ptrdiff_t q = 0;
+      while (r4 >= a2) r4 -= a2, ++q;
+      const std::ptrdiff_t move = 4 * major + q * minor;
+#ifdef __SSE2__
+      if (Narrow) {
+        // The four walks side by side in 32-bit lanes; their error terms
+        // stay below 2^31, so the signed compare is exact.
+        __m128i pos = _mm_set_epi32(int(p3), int(p2), int(p1), int(p0));
+        __m128i rem = _mm_set_epi32(int(r3), int(r2), int(r1), int(r0));
+        const __m128i a2v = _mm_set1_epi32(int(a2)), last = _mm_set1_epi32(int(a2 - 1));
+        const __m128i r4v = _mm_set1_epi32(int(r4)), movev = _mm_set1_epi32(int(move));
+        const __m128i minorv = _mm_set1_epi32(int(minor));
+        for (; count >= 4; count -= 4) {
+          const int o0 = _mm_cvtsi128_si32(pos);
+          const int o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(pos, 0x55));
+          const int o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(pos, 0xAA));
+          const int o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(pos, 0xFF));
+          // Rows never decrease along the walk, so when the fourth pixel is
+          // before `end` all four are.
+          if (o3 >= end) break;
+          bits[o0] = color;
+          bits[o1] = color;
+          bits[o2] = color;
+          bits[o3] = color;
+          rem = _mm_add_epi32(rem, r4v);
+          const __m128i carry = _mm_cmpgt_epi32(rem, last);
+          rem = _mm_sub_epi32(rem, _mm_and_si128(a2v, carry));
+          pos = _mm_add_epi32(pos, _mm_add_epi32(movev, _mm_and_si128(minorv, carry)));
+        }
+        p0 = _mm_cvtsi128_si32(pos);
+        r0 = std::uint32_t(_mm_cvtsi128_si32(rem));
+      } else
+#endif
+      {
+        for (; count >= 4 && p3 < end; count -= 4) {
+          bits[p0] = color;
+          bits[p1] = color;
+          bits[p2] = color;
+          bits[p3] = color;
+          step(p0, r0, r4, move);
+          step(p1, r1, r4, move);
+          step(p2, r2, r4, move);
+          step(p3, r3, r4, move);
+        }
+      }
+    }
+    for (; count > 0 && p0 < end; --count) {
+      bits[p0] = color;
+      step(p0, r0, b2, major);
+    }
+    At = p0;
+    Rem = r0;
+    Count = count;
+  }
+
+  // Passes over the pixels before offset `begin` without drawing them.
+  void Skip(std::ptrdiff_t begin) {
+    for (; Count > 0 && At < begin; --Count) {
+      Rem += B2;
+      At += Major;
+      if (Rem >= A2) {
+        Rem -= A2;
+        At += Minor;
+      }
+    }
   }
 };
 
@@ -171,8 +299,8 @@ void TCanvas::LineTo(std::int64_t x, std::int64_t y) {
   // The rows the line touches, so that bands it misses skip it at once.
   int top, bottom;
   if (line.XMajor) {
-    const std::int64_t ya = line.B0 + line.SB * std::int64_t((2 * u128(line.KFirst) * line.B + line.A) / (2 * u128(line.A)));
-    const std::int64_t yb = line.B0 + line.SB * std::int64_t((2 * u128(line.KLast) * line.B + line.A) / (2 * u128(line.A)));
+    const std::int64_t ya = line.B0 + line.SB * std::int64_t(Div(2 * u128(line.KFirst) * line.B + line.A, 2 * u128(line.A)));
+    const std::int64_t yb = line.B0 + line.SB * std::int64_t(Div(2 * u128(line.KLast) * line.B + line.A, 2 * u128(line.A)));
     top = int(std::min(ya, yb));
     bottom = int(std::max(ya, yb)) + 1;
   } else {
@@ -194,40 +322,67 @@ void TCanvas::DrawLineInBand(const TLineOp& line, int band_top, int band_bottom,
 
   const u128 two_a = 2 * u128(line.A), two_b = 2 * u128(line.B);
   const u128 n = u128(k1) * two_b + line.A;
-  const std::int64_t minor = line.B0 + line.SB * std::int64_t(n / two_a);
+  const u128 quotient = Div(n, two_a);
+  const std::int64_t minor = line.B0 + line.SB * std::int64_t(quotient);
   const std::int64_t major = line.A0 + line.SA * std::int64_t(k1);
   const std::int64_t x = line.XMajor ? major : minor;
   const std::int64_t y = line.XMajor ? minor : major;
   const std::ptrdiff_t stride = width_;
   const std::ptrdiff_t major_step = line.XMajor ? line.SA : line.SA * stride;
   const std::ptrdiff_t minor_step = line.XMajor ? line.SB * stride : line.SB;
-  std::uint32_t* p = pixels_.data() + y * stride + x;
+  std::uint32_t* const bits = pixels_.data();
+  std::ptrdiff_t at = std::ptrdiff_t(y) * stride + std::ptrdiff_t(x);
   std::int64_t count = std::int64_t(k2 - k1) + 1;
-  if (two_a <= u128(UINT64_MAX)) {
+  if (two_a <= u128(kLaneLimit)) {
     // The error term of every line a window can show fits in 64 bits.
-    std::uint64_t rem = std::uint64_t(n % two_a);
-    const std::uint64_t a2 = std::uint64_t(two_a), b2 = std::uint64_t(two_b);
-    // Branch-free: the minor step is taken about as often as not, which a
-    // branch predictor cannot follow.
-    for (; count > 0; --count) {
-      *p = color;
-      rem += b2;
-      const std::uint64_t step = std::uint64_t(0) - std::uint64_t(rem >= a2);
-      rem -= a2 & step;
-      p += major_step + (minor_step & std::ptrdiff_t(step));
-    }
+    TWalker walk{at,        count,      std::uint64_t(n - quotient * two_a), std::uint64_t(two_a), std::uint64_t(two_b),
+                 major_step, minor_step, color, -1, FitsLanes(two_a)};
+    walk.Walk(bits, PTRDIFF_MAX);
     return;
   }
-  u128 rem = n % two_a;
+  u128 rem = n - quotient * two_a;
   for (; count > 0; --count) {
-    *p = color;
-    p += major_step;
+    bits[at] = color;
+    at += major_step;
     rem += two_b;
     if (rem >= two_a) {
       rem -= two_a;
-      p += minor_step;
+      at += minor_step;
     }
   }
+}
+
+TCanvas::TWalker TCanvas::TopDownWalker(const TLineOp& line, TColor color) const {
+  const u128 two_a = 2 * u128(line.A), two_b = 2 * u128(line.B);
+  if (two_a > u128(kLaneLimit)) return TWalker{0, 0, 0, 0, 0, 0, 0, color, int(&line - lines_.data()), false};
+  // Start at the end with the top row; a line drawn upwards is walked from
+  // its last pixel back to its first, which is the same walk with the error
+  // term mirrored (r = 2A - 1 - rem) and both steps reversed.
+  const bool down = line.XMajor ? line.SB > 0 : line.SA > 0;
+  const std::int64_t k = down ? line.KFirst : line.KLast;
+  const u128 n = u128(k) * two_b + line.A;
+  const u128 quotient = Div(n, two_a);
+  const std::int64_t minor = line.B0 + line.SB * std::int64_t(quotient);
+  const std::int64_t major = line.A0 + line.SA * k;
+  const std::int64_t x = line.XMajor ? major : minor;
+  const std::int64_t y = line.XMajor ? minor : major;
+  const std::ptrdiff_t stride = width_;
+  std::ptrdiff_t major_step = line.XMajor ? line.SA : line.SA * stride;
+  std::ptrdiff_t minor_step = line.XMajor ? line.SB * stride : line.SB;
+  std::uint64_t rem = std::uint64_t(n - quotient * two_a);
+  if (!down) {
+    rem = std::uint64_t(two_a) - 1 - rem;
+    major_step = -major_step;
+    minor_step = -minor_step;
+  }
+  return TWalker{std::ptrdiff_t(y) * stride + std::ptrdiff_t(x), line.KLast - line.KFirst + 1, rem,
+                 std::uint64_t(two_a), std::uint64_t(two_b), major_step, minor_step, color, -1, FitsLanes(two_a)};
+}
+
+bool TCanvas::FitsLanes(u128 two_a) const {
+  // Offsets a few steps past the surface still fit in 32 bits.
+  const std::uint64_t reach = std::uint64_t(width_) * std::uint64_t(height_) + 16 * (std::uint64_t(width_) + 1);
+  return two_a < (u128(1) << 30) && reach < (std::uint64_t(1) << 31);
 }
 
 void TCanvas::Flush() const {
@@ -247,14 +402,19 @@ void TCanvas::Flush() const {
   for (std::size_t i = 0; i < op_count; ++i)
     if (ops_[i].Line < 0 && ops_[i].Left == 0 && ops_[i].Right == width_) covers.push_back(i);
 
-  // Lines at the end, as a figure over a grid, come after every rectangle in
-  // every band: they are drawn once over the whole surface afterwards.
-  std::size_t banded = op_count;
-  while (banded > 0 && ops_[banded - 1].Line >= 0) --banded;
+  // Every line is walked once, top row first, a band's worth in each band it
+  // crosses, so that its pixels land while the band is in the cache and no
+  // band has to find where the line enters it.
+  std::vector<TWalker>& walkers = walkers_;
+  walkers.clear();
+  for (std::size_t i = 0; i < op_count; ++i)
+    if (ops_[i].Line >= 0) walkers.push_back(TopDownWalker(lines_[std::size_t(ops_[i].Line)], ops_[i].Color));
 
   std::vector<std::size_t>& row_cover = row_cover_;
   for (int band_top = 0; band_top < height_; band_top += band_rows) {
     const int band_bottom = std::min(height_, band_top + band_rows);
+    const std::ptrdiff_t band_begin = std::ptrdiff_t(band_top) * std::ptrdiff_t(stride);
+    const std::ptrdiff_t band_end = std::ptrdiff_t(band_bottom) * std::ptrdiff_t(stride);
     // For each row of the band, the last such rectangle over it: whatever
     // comes before that in the row is never seen and is not drawn there.
     row_cover.assign(std::size_t(band_bottom - band_top), 0);
@@ -273,18 +433,26 @@ void TCanvas::Flush() const {
     std::size_t alike_ops = 0;  // tall rectangles drawn on the first row after the cover
     std::uint32_t* const first_row = bits + std::size_t(band_top) * stride;
     auto spread = [&](std::size_t next) {
-      // Rows that op `next` or a later one covers whole need nothing.
-      for (int y = band_top + 1; y < band_bottom; ++y) {
-        if (row_cover[std::size_t(y - band_top)] >= next && next < op_count) continue;
-        std::uint32_t* row = bits + std::size_t(y) * stride;
-        if (alike_ops == 0)
-          std::fill(row, row + stride, first_row[0]);
-        else
-          std::copy(first_row, first_row + stride, row);
+      // Rows that op `next` or a later one covers whole need nothing; the
+      // others are written in runs, a plain colour in one go.
+      auto needed = [&](int y) { return next >= op_count || row_cover[std::size_t(y - band_top)] < next; };
+      for (int y = band_top + 1; y < band_bottom;) {
+        if (!needed(y)) {
+          ++y;
+          continue;
+        }
+        int end = y + 1;
+        while (end < band_bottom && needed(end)) ++end;
+        if (alike_ops == 0) {
+          std::fill(bits + std::size_t(y) * stride, bits + std::size_t(end) * stride, first_row[0]);
+        } else {
+          for (int r = y; r < end; ++r) std::copy(first_row, first_row + stride, bits + std::size_t(r) * stride);
+        }
+        y = end;
       }
       alike = false;
     };
-    for (std::size_t i = first; i < banded; ++i) {
+    for (std::size_t i = first; i < op_count; ++i) {
       const TOp& op = ops_[i];
       if (op.Bottom <= band_top || op.Top >= band_bottom) continue;
       if (op.Line < 0 && op.Top <= band_top && op.Bottom >= band_bottom) {
@@ -301,7 +469,14 @@ void TCanvas::Flush() const {
       }
       if (alike) spread(i);
       if (op.Line >= 0) {
-        DrawLineInBand(lines_[std::size_t(op.Line)], band_top, band_bottom, op.Color);
+        TWalker& walker = walkers[std::size_t(op.Line)];
+        if (walker.Line >= 0) {
+          DrawLineInBand(lines_[std::size_t(op.Line)], band_top, band_bottom, op.Color);
+        } else {
+          // A band where all of it was hidden was passed over.
+          walker.Skip(band_begin);
+          walker.Walk(bits, band_end);
+        }
         continue;
       }
       const int top = std::max(op.Top, band_top), bottom = std::min(op.Bottom, band_bottom);
@@ -316,7 +491,7 @@ void TCanvas::Flush() const {
       // A run of vertical lines of one colour over the same rows, as a grid
       // draws them, is written row by row rather than column by column.
       std::size_t end = i + 1;
-      while (end < banded && ops_[end].Line < 0 && ops_[end].Right - ops_[end].Left == 1 &&
+      while (end < op_count && ops_[end].Line < 0 && ops_[end].Right - ops_[end].Left == 1 &&
              ops_[end].Top == op.Top && ops_[end].Bottom == op.Bottom && ops_[end].Color == op.Color)
         ++end;
       for (int y = top; y < bottom; ++y) {
@@ -328,8 +503,6 @@ void TCanvas::Flush() const {
     }
     if (alike) spread(op_count);
   }
-  for (std::size_t i = banded; i < op_count; ++i)
-    DrawLineInBand(lines_[std::size_t(ops_[i].Line)], 0, height_, ops_[i].Color);
   ops_.clear();
   lines_.clear();
 }

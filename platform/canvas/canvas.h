@@ -75,16 +75,19 @@ class TCanvas {
   // Drawing is recorded and carried out when the pixels are next read, band
   // of rows by band of rows, with the same result as drawing at once.
   struct TLineOp;
+  struct TWalker;
   struct TOp {
     int Left, Top, Right, Bottom;  // a rectangle, or the rows a line touches
     TColor Color;
     int Line;  // index into lines_, or -1 for a rectangle
   };
   static constexpr std::size_t kMaxPendingOps = 1 << 16;
-  static constexpr std::size_t kBandBytes = 1 << 16;
+  static constexpr std::size_t kBandBytes = 1 << 18;
 
   void PushRect(int left, int top, int right, int bottom, TColor color);
   void DrawLineInBand(const TLineOp& line, int band_top, int band_bottom, TColor color) const;
+  TWalker TopDownWalker(const TLineOp& line, TColor color) const;
+  bool FitsLanes(unsigned __int128 two_a) const;
   void Flush() const;
 
   int width_ = 0;
@@ -93,6 +96,7 @@ class TCanvas {
   mutable std::vector<std::uint32_t> pixels_;
   mutable std::vector<TOp> ops_;
   mutable std::vector<TLineOp> lines_;
+  mutable std::vector<TWalker> walkers_;
   mutable std::vector<std::size_t> covers_;
   mutable std::vector<std::size_t> row_cover_;
 };
