@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 
 // Runs a command line through the shell with a time limit and returns what
 // it printed; the exit status goes to *status.
-std::string Run(const std::string& command, int* status = nullptr) {
+std::string Shell(const std::string& command, int* status = nullptr) {
   const std::string line = "timeout 20 " + command;
   FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return "";
@@ -57,22 +58,27 @@ bool ParsePpm(const std::string& data, TImage& image) {
   std::string magic;
   int maxval = 0;
   in >> magic >> image.W >> image.H >> maxval;
-  if (magic != "P6" || maxval != 255 || image.W <= 0 || image.H <= 0) return false;
-  in.get();
-  image.Rgb.resize(std::size_t(image.W) * std::size_t(image.H) * 3);
-  in.read(reinterpret_cast<char*>(image.Rgb.data()), std::streamsize(image.Rgb.size()));
-  return in.gcount() == std::streamsize(image.Rgb.size());
+  if (magic == "P6" && maxval == 255 && image.W > 0 && image.H > 0 && image.W < 10000 && image.H < 10000) {
+    in.get();
+    image.Rgb.resize(std::size_t(image.W) * std::size_t(image.H) * 3);
+    in.read(reinterpret_cast<char*>(image.Rgb.data()), std::streamsize(image.Rgb.size()));
+    if (in.gcount() == std::streamsize(image.Rgb.size())) return true;
+  }
+  image = TImage{};
+  return false;
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& display,
             int out_fd = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that crashed
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("QT_SCALE_FACTOR");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!dir.empty()) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     if (out_fd >= 0) dup2(out_fd, 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -106,6 +112,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_EQ(pipe(fds), 0);
     const pid_t pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execl(XVFB_EXE, XVFB_EXE, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
@@ -132,11 +139,11 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override {
     Stop(app_);
     Stop(xvfb_);
-    if (!dir_.empty()) Run("rm -rf '" + dir_ + "'");
+    if (!dir_.empty()) Shell("rm -rf '" + dir_ + "'");
   }
 
   std::string Xdo(const std::string& args, int* status = nullptr) {
-    return Run("env DISPLAY=" + display_ + " " XDOTOOL_EXE " " + args, status);
+    return Shell("env DISPLAY=" + display_ + " " XDOTOOL_EXE " " + args, status);
   }
 
   // A press in client coordinates of the form.
@@ -157,7 +164,7 @@ class EndToEnd : public ::testing::Test {
 
   TImage Shot(const std::string& window) {
     TImage image;
-    const std::string ppm = Run("env DISPLAY=" + display_ + " " IMPORT_EXE " -window " + window + " ppm:-");
+    const std::string ppm = Shell("env DISPLAY=" + display_ + " " IMPORT_EXE " -window " + window + " -depth 8 ppm:-");
     EXPECT_TRUE(ParsePpm(ppm, image)) << "no screenshot";
     return image;
   }
