@@ -262,6 +262,22 @@ void TCanvas::LineTo(std::int64_t x, std::int64_t y) {
 
   const i128 dx = i128(x1) - x0, dy = i128(y1) - y0;
   if (dx == 0 && dy == 0) return;  // the only pixel is the end pixel
+  if (dx == 0 || dy == 0) {
+    // A grid is all horizontal and vertical lines: each is the rectangle one
+    // pixel wide from the start up to the end pixel, and clips as one.
+    const bool horizontal = dy == 0;
+    const std::int64_t at = horizontal ? y0 : x0, from = horizontal ? x0 : y0, to = horizontal ? x1 : y1;
+    const std::int64_t across = horizontal ? height_ : width_, along = horizontal ? width_ : height_;
+    if (at < 0 || at >= across) return;
+    const std::int64_t lo = std::max<std::int64_t>(to > from ? from : to + 1, 0);
+    const std::int64_t hi = std::min<std::int64_t>(to > from ? to : from + 1, along);
+    if (lo >= hi) return;
+    if (horizontal)
+      PushRect(int(lo), int(at), int(hi), int(at) + 1, Pen.Color);
+    else
+      PushRect(int(at), int(lo), int(at) + 1, int(hi), Pen.Color);
+    return;
+  }
 
   TLineOp line;
   line.XMajor = Abs(dx) >= Abs(dy);

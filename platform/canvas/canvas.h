@@ -82,7 +82,7 @@ class TCanvas {
     int Line;  // index into lines_, or -1 for a rectangle
   };
   static constexpr std::size_t kMaxPendingOps = 1 << 16;
-  static constexpr std::size_t kBandBytes = 1 << 18;
+  static constexpr std::size_t kBandBytes = 1 << 19;
 
   void PushRect(int left, int top, int right, int bottom, TColor color);
   void DrawLineInBand(const TLineOp& line, int band_top, int band_bottom, TColor color) const;
