@@ -47,7 +47,25 @@ struct TCanvas::TLineOp {
   // [bmin, bmax] on the minor one, within kfirst..klast. Returns false when
   // there are none.
   bool Clip(i128 amin, i128 amax, i128 bmin, i128 bmax, i128& k1, i128& k2) const {
-    i128 lo_k, hi_k;
+    // Within a window's reach every product below fits in 64 bits, which
+    // costs a fraction of the 128-bit arithmetic.
+    constexpr std::int64_t kNear = std::int64_t(1) << 30;
+    auto near = [](i128 v) { return v > -kNear && v < kNear; };
+    if (near(A0) && near(B0) && A < std::uint64_t(kNear) && near(amin) && near(amax) && near(bmin) &&
+        near(bmax) && near(KFirst) && near(KLast)) {
+      std::int64_t n1, n2;
+      const bool any = ClipAs<std::int64_t, std::uint64_t>(std::int64_t(amin), std::int64_t(amax),
+                                                           std::int64_t(bmin), std::int64_t(bmax), n1, n2);
+      k1 = n1;
+      k2 = n2;
+      return any;
+    }
+    return ClipAs<i128, u128>(amin, amax, bmin, bmax, k1, k2);
+  }
+
+  template <class I, class U>
+  bool ClipAs(I amin, I amax, I bmin, I bmax, I& k1, I& k2) const {
+    I lo_k, hi_k;
     if (SA > 0) {
       lo_k = amin - A0;
       hi_k = amax - A0;
@@ -55,13 +73,13 @@ struct TCanvas::TLineOp {
       lo_k = A0 - amax;
       hi_k = A0 - amin;
     }
-    k1 = std::max<i128>(lo_k, KFirst);
-    k2 = std::min<i128>(hi_k, KLast);
+    k1 = std::max<I>(lo_k, KFirst);
+    k2 = std::min<I>(hi_k, KLast);
     if (k1 > k2) return false;
 
     // The minor offset f(k) = floor((2kB + A) / 2A) runs from 0 to B and
     // never decreases, so the allowed offsets give one range of steps.
-    i128 lo_f, hi_f;
+    I lo_f, hi_f;
     if (SB > 0) {
       lo_f = bmin - B0;
       hi_f = bmax - B0;
@@ -69,20 +87,20 @@ struct TCanvas::TLineOp {
       lo_f = B0 - bmax;
       hi_f = B0 - bmin;
     }
-    lo_f = std::max<i128>(lo_f, 0);
-    hi_f = std::min<i128>(hi_f, i128(B));
+    lo_f = std::max<I>(lo_f, 0);
+    hi_f = std::min<I>(hi_f, I(B));
     if (lo_f > hi_f) return false;
     if (lo_f > 0) {
       // f(k) >= lo  <=>  2kB >= A(2lo - 1); here B >= lo > 0.
-      const u128 n = u128(A) * u128(2 * lo_f - 1);
-      const u128 d = 2 * u128(B);
-      k1 = std::max<i128>(k1, i128(Div(n + d - 1, d)));
+      const U n = U(A) * U(2 * lo_f - 1);
+      const U d = 2 * U(B);
+      k1 = std::max<I>(k1, I(Div(n + d - 1, d)));
     }
-    if (hi_f < i128(B)) {
+    if (hi_f < I(B)) {
       // f(k) <= hi  <=>  2kB <= A(2hi + 1) - 1; here B > hi >= 0.
-      const u128 n = u128(A) * u128(2 * hi_f + 1) - 1;
-      const u128 d = 2 * u128(B);
-      k2 = std::min<i128>(k2, i128(Div(n, d)));
+      const U n = U(A) * U(2 * hi_f + 1) - 1;
+      const U d = 2 * U(B);
+      k2 = std::min<I>(k2, I(Div(n, d)));
     }
     return k1 <= k2;
   }
