@@ -150,7 +150,9 @@ TEST(Canvas, RandomDrawingMatchesTheReferencePixelForPixel) {
   struct Surface {
     int w, h;
   };
-  const Surface surfaces[] = {{1, 1}, {2, 3}, {37, 23}, {23, 37}, {2000, 30}, {64, 300}};
+  // The last two are several bands tall whatever the band size up to a few
+  // megabytes, so lines are walked across band edges in both directions.
+  const Surface surfaces[] = {{1, 1}, {2, 3}, {37, 23}, {23, 37}, {2000, 30}, {64, 300}, {1203, 700}, {13, 40000}};
   std::mt19937_64 rng(20261222);
   const TColor colours[] = {clBlack, clRed, kBlue, kGrey};
   for (const Surface s : surfaces) {
@@ -219,7 +221,7 @@ TEST(Canvas, RepeatedGridPaintsMatchTheReference) {
   struct Surface {
     int w, h;
   };
-  const Surface surfaces[] = {{2000, 40}, {300, 100}, {64, 300}, {9, 9}};
+  const Surface surfaces[] = {{2000, 40}, {300, 100}, {64, 300}, {9, 9}, {1201, 1100}};
   std::mt19937_64 rng(42);
   for (const Surface s : surfaces) {
     TCanvas canvas(s.w, s.h);
@@ -268,5 +270,85 @@ TEST(Canvas, RepeatedGridPaintsMatchTheReference) {
       }
       ASSERT_EQ(Diff(canvas, ref), "") << s.w << "x" << s.h << " round " << round << " step " << step;
     }
+  }
+}
+
+// Lines far longer than the surface, at the scales where the walk's error
+// term needs 64 or 128 bits, crossing a surface many bands tall: every pixel
+// is checked against the rule in canvas.h evaluated for each column or row.
+TEST(Canvas, LongLinesAcrossBandsFollowTheRule) {
+  constexpr int kW = 700, kH = 2000;
+  std::mt19937_64 rng(99);
+  // Ends stay inside +-2^62, where coordinates are taken as they are.
+  for (const std::int64_t scale : {std::int64_t(1) << 28, std::int64_t(3) << 31, std::int64_t(1) << 45,
+                                   std::int64_t(1) << 57, std::int64_t(1) << 59}) {
+    for (int round = 0; round < 6; ++round) {
+      TCanvas canvas = Filled(kW, kH, clWhite);
+      TReference ref(kW, kH, clWhite);
+      for (const TColor colour : {clBlack, clRed}) {
+        // Through a point of the surface, steep or shallow, either way.
+        const std::int64_t px = std::int64_t(rng() % kW), py = std::int64_t(rng() % kH);
+        const std::int64_t ux = std::int64_t(rng() % 9) - 4, uy = std::int64_t(rng() % 9) - 4;
+        if (ux == 0 && uy == 0) continue;
+        const std::int64_t x0 = px - ux * scale, y0 = py - uy * scale;
+        const std::int64_t x1 = px + ux * (scale / 3), y1 = py + uy * (scale / 3);
+        canvas.Pen.Color = colour;
+        canvas.MoveTo(x0, y0);
+        canvas.LineTo(x1, y1);
+
+        const __int128 dx = __int128(x1) - x0, dy = __int128(y1) - y0;
+        const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+        const __int128 a = x_major ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+        const __int128 b = x_major ? (dy < 0 ? -dy : dy) : (dx < 0 ? -dx : dx);
+        const int sa = (x_major ? dx : dy) > 0 ? 1 : -1;
+        const int sb = (x_major ? dy : dx) >= 0 ? 1 : -1;
+        const std::int64_t a0 = x_major ? x0 : y0, b0 = x_major ? y0 : x0;
+        for (int m = 0; m < (x_major ? kW : kH); ++m) {
+          const __int128 k = sa > 0 ? __int128(m) - a0 : __int128(a0) - m;
+          if (k < 0 || k >= a) continue;
+          const __int128 minor = b0 + sb * ((2 * k * b + a) / (2 * a));
+          if (x_major)
+            ref.Plot(m, std::int64_t(minor), colour);
+          else
+            ref.Plot(std::int64_t(minor), m, colour);
+        }
+      }
+      ASSERT_EQ(Diff(canvas, ref), "") << "scale " << scale << " round " << round;
+    }
+  }
+}
+
+// A line whose pixel lands on the first column of a row is at the very start
+// of that row's band, wherever the bands begin: lines meeting the left edge at
+// every row, short and long, catch a walk that stops one pixel late or early
+// at a band's edge.
+TEST(Canvas, LinesMeetingTheLeftEdgeAtEveryRowMatchTheReference) {
+  constexpr int kW = 40, kH = 12000;
+  const std::int64_t far = (std::int64_t(1) << 30) + 7;
+  for (const bool long_lines : {false, true}) {
+    TCanvas canvas = Filled(kW, kH, clWhite);
+    TReference ref(kW, kH, clWhite);
+    for (int y = 0; y < kH; ++y) {
+      if (long_lines) {
+        const TColor colour = y % 2 ? clRed : kBlue;
+        canvas.Pen.Color = colour;
+        // From far away, at slope 1: the visible pixels are those with
+        // x + row = y.
+        canvas.MoveTo(far, y - far);
+        canvas.LineTo(-far, y + far);
+        for (int x = 0; x < kW; ++x) ref.Plot(x, y - x, colour);
+        continue;
+      }
+      // Reaching the edge after k pixels, each k in its own colour, as all
+      // four meet there.
+      const TColor colours[] = {kBlue, clRed, kGrey, clBlack};
+      for (int k = 8; k < 12; ++k) {
+        canvas.Pen.Color = colours[k - 8];
+        canvas.MoveTo(k, y - k);
+        canvas.LineTo(-3, y + 3);
+        ref.Line(k, y - k, -3, y + 3, colours[k - 8]);
+      }
+    }
+    EXPECT_EQ(Diff(canvas, ref), "") << (long_lines ? "long lines" : "short lines");
   }
 }
