@@ -36,13 +36,11 @@ bench: deps
 
 # The whole suite, window tests included, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of its own. Any report fails the
-# run. The only suppressions are for system libraries, each with its reason,
-# in tests/sanitizer/.
+# run, and nothing is suppressed.
 ASAN_DIR ?= build-asan
 SANITIZE_ENV = \
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:print_stacktrace=1:detect_stack_use_after_return=1:check_initialization_order=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitize: deps
 	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDSNAP_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@$(SANITIZE_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
