@@ -164,13 +164,12 @@ struct TCanvas::TWalker {
         const __m128i r4v = _mm_set1_epi32(int(r4)), movev = _mm_set1_epi32(int(move));
         const __m128i minorv = _mm_set1_epi32(int(minor));
         for (; count >= 4; count -= 4) {
-          const int o0 = _mm_cvtsi128_si32(pos);
-          const int o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(pos, 0x55));
-          const int o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(pos, 0xAA));
-          const int o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(pos, 0xFF));
+          alignas(16) std::uint32_t o[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(o), pos);
+          const std::uint32_t o0 = o[0], o1 = o[1], o2 = o[2], o3 = o[3];
           // Rows never decrease along the walk, so when the fourth pixel is
           // before `end` all four are.
-          if (o3 >= end) break;
+          if (std::ptrdiff_t(o3) >= end) break;
           bits[o0] = color;
           bits[o1] = color;
           bits[o2] = color;
