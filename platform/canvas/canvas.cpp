@@ -277,12 +277,11 @@ void TCanvas::LineTo(std::int64_t x, std::int64_t y) {
   pen_pos_ = {x, y};
   if (width_ == 0 || height_ == 0) return;
 
-  const i128 dx = i128(x1) - x0, dy = i128(y1) - y0;
-  if (dx == 0 && dy == 0) return;  // the only pixel is the end pixel
-  if (dx == 0 || dy == 0) {
+  if (x0 == x1 && y0 == y1) return;  // the only pixel is the end pixel
+  if (x0 == x1 || y0 == y1) {
     // A grid is all horizontal and vertical lines: each is the rectangle one
     // pixel wide from the start up to the end pixel, and clips as one.
-    const bool horizontal = dy == 0;
+    const bool horizontal = y0 == y1;
     const std::int64_t at = horizontal ? y0 : x0, from = horizontal ? x0 : y0, to = horizontal ? x1 : y1;
     const std::int64_t across = horizontal ? height_ : width_, along = horizontal ? width_ : height_;
     if (at < 0 || at >= across) return;
@@ -296,6 +295,7 @@ void TCanvas::LineTo(std::int64_t x, std::int64_t y) {
     return;
   }
 
+  const i128 dx = i128(x1) - x0, dy = i128(y1) - y0;
   TLineOp line;
   line.XMajor = Abs(dx) >= Abs(dy);
   const i128 dmajor = line.XMajor ? dx : dy;
@@ -315,19 +315,6 @@ void TCanvas::LineTo(std::int64_t x, std::int64_t y) {
   if (!line.Clip(0, na - 1, 0, nb - 1, k1, k2)) return;
   line.KFirst = std::int64_t(k1);
   line.KLast = std::int64_t(k2);
-
-  if (line.B == 0) {
-    // Horizontal and vertical lines are plain rectangles one pixel wide.
-    const std::int64_t m1 = line.A0 + line.SA * line.KFirst;
-    const std::int64_t m2 = line.A0 + line.SA * line.KLast;
-    const int lo = int(std::min(m1, m2)), hi = int(std::max(m1, m2)) + 1;
-    const int b = int(line.B0);
-    if (line.XMajor)
-      PushRect(lo, b, hi, b + 1, Pen.Color);
-    else
-      PushRect(b, lo, b + 1, hi, Pen.Color);
-    return;
-  }
 
   // The rows the line touches, so that bands it misses skip it at once.
   int top, bottom;
