@@ -32,6 +32,13 @@ u128 Div(u128 n, u128 d) {
 // Error terms below this leave room for four steps at once.
 constexpr std::uint64_t kLaneLimit = std::uint64_t(1) << 60;
 
+// Whether a line's walk fits 32-bit lanes: its error terms, and offsets a few
+// steps past the surface.
+bool FitsLanes(u128 two_a, int width, int height) {
+  const std::uint64_t reach = std::uint64_t(width) * std::uint64_t(height) + 16 * (std::uint64_t(width) + 1);
+  return two_a < (u128(1) << 30) && reach < (std::uint64_t(1) << 31);
+}
+
 }  // namespace
 
 // A line in the form of the rule in the header: step k along the major axis
@@ -319,8 +326,9 @@ void TCanvas::LineTo(std::int64_t x, std::int64_t y) {
   // The rows the line touches, so that bands it misses skip it at once.
   int top, bottom;
   if (line.XMajor) {
-    const std::int64_t ya = line.B0 + line.SB * std::int64_t(Div(2 * u128(line.KFirst) * line.B + line.A, 2 * u128(line.A)));
-    const std::int64_t yb = line.B0 + line.SB * std::int64_t(Div(2 * u128(line.KLast) * line.B + line.A, 2 * u128(line.A)));
+    const u128 two_a = 2 * u128(line.A);
+    const std::int64_t ya = line.B0 + line.SB * std::int64_t(Div(2 * u128(line.KFirst) * line.B + line.A, two_a));
+    const std::int64_t yb = line.B0 + line.SB * std::int64_t(Div(2 * u128(line.KLast) * line.B + line.A, two_a));
     top = int(std::min(ya, yb));
     bottom = int(std::max(ya, yb)) + 1;
   } else {
@@ -355,8 +363,8 @@ void TCanvas::DrawLineInBand(const TLineOp& line, int band_top, int band_bottom,
   std::int64_t count = std::int64_t(k2 - k1) + 1;
   if (two_a <= u128(kLaneLimit)) {
     // The error term of every line a window can show fits in 64 bits.
-    TWalker walk{at,        count,      std::uint64_t(n - quotient * two_a), std::uint64_t(two_a), std::uint64_t(two_b),
-                 major_step, minor_step, color, -1, FitsLanes(two_a)};
+    TWalker walk{at, count, std::uint64_t(n - quotient * two_a), std::uint64_t(two_a), std::uint64_t(two_b),
+                 major_step, minor_step, color, -1, FitsLanes(two_a, width_, height_)};
     walk.Walk(bits, PTRDIFF_MAX);
     return;
   }
@@ -396,14 +404,10 @@ TCanvas::TWalker TCanvas::TopDownWalker(const TLineOp& line, TColor color) const
     minor_step = -minor_step;
   }
   return TWalker{std::ptrdiff_t(y) * stride + std::ptrdiff_t(x), line.KLast - line.KFirst + 1, rem,
-                 std::uint64_t(two_a), std::uint64_t(two_b), major_step, minor_step, color, -1, FitsLanes(two_a)};
+                 std::uint64_t(two_a), std::uint64_t(two_b), major_step, minor_step, color, -1,
+                 FitsLanes(two_a, width_, height_)};
 }
 
-bool TCanvas::FitsLanes(u128 two_a) const {
-  // Offsets a few steps past the surface still fit in 32 bits.
-  const std::uint64_t reach = std::uint64_t(width_) * std::uint64_t(height_) + 16 * (std::uint64_t(width_) + 1);
-  return two_a < (u128(1) << 30) && reach < (std::uint64_t(1) << 31);
-}
 
 void TCanvas::Flush() const {
   if (ops_.empty()) return;

@@ -87,7 +87,6 @@ class TCanvas {
   void PushRect(int left, int top, int right, int bottom, TColor color);
   void DrawLineInBand(const TLineOp& line, int band_top, int band_bottom, TColor color) const;
   TWalker TopDownWalker(const TLineOp& line, TColor color) const;
-  bool FitsLanes(unsigned __int128 two_a) const;
   void Flush() const;
 
   int width_ = 0;
