@@ -147,7 +147,13 @@ class TSession {
   bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
 
   void Log(const std::string& what) {
-    history_.push_back("#" + std::to_string(event_) + " " + what);
+    // Built up step by step: GCC 12 warns wrongly (-Wrestrict) on
+    // "literal" + std::string temporaries at -O2.
+    std::string line = "#";
+    line += std::to_string(event_);
+    line += ' ';
+    line += what;
+    history_.push_back(std::move(line));
     if (history_.size() > 12) history_.pop_front();
   }
 
