@@ -3,7 +3,8 @@
 
 Every ratio is ours divided by the other's, both taken in the same run: the
 paint benchmarks are repeated in random interleaving and compared by their
-median, and start-up alternates the program and the bare Qt peer.
+medians, and start-up alternates the program and the bare Qt peer, taking the
+median of the rounds' ratios.
 """
 
 import json
@@ -72,6 +73,11 @@ def run_startup(build):
             statistics.median(t for t, _ in samples[program]),
             statistics.median(m for _, m in samples[program]),
         )
+    # Each round starts the two back to back, so the ratio of a round sees
+    # the same load on the machine; the median of those is the ratio.
+    pairs = list(zip(samples[ours], samples[bare]))
+    result["time_ratio"] = statistics.median(o[0] / b[0] for o, b in pairs)
+    result["memory_ratio"] = statistics.median(o[1] / b[1] for o, b in pairs)
     return result
 
 
@@ -87,7 +93,8 @@ def main():
         print(f"{case:<12} {p / 1e3:>10.1f} {f / 1e3:>10.1f} {q / 1e3 if q else float('nan'):>12.1f}")
     for name in ("BM_SavePointFile", "BM_StrToInt"):
         print(f"{name:<18} {paint[name] / 1e3:>10.2f} us")
-    for name, (t, m) in startup.items():
+    for name in ("gridsnap", "bare_qt"):
+        t, m = startup[name]
         print(f"start-up {name:<9} {t / 1e6:>8.1f} ms to first paint, peak {m / 1024:.1f} MiB")
     print()
 
@@ -98,8 +105,8 @@ def main():
         q = paint.get(f"BM_QPainterFigure/{case}")
         if q:
             ratios.append((f"paint_{case}_vs_qpainter", paint[f"BM_PaintFigure/{case}"] / q))
-    ratios.append(("startup_vs_bare_qt", startup["gridsnap"][0] / startup["bare_qt"][0]))
-    ratios.append(("peak_memory_vs_bare_qt", startup["gridsnap"][1] / startup["bare_qt"][1]))
+    ratios.append(("startup_vs_bare_qt", startup["time_ratio"]))
+    ratios.append(("peak_memory_vs_bare_qt", startup["memory_ratio"]))
     for name, value in ratios:
         print(f"ratio {name} {value:.3f}")
 
