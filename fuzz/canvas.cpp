@@ -213,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t penX = 0, penY = 0;
   bool burstAllowed = in.ConsumeIntegralInRange(0, 15) == 0;
   int comparesLeft = 4;
+  bool copied = false;
 
   while (in.remaining_bytes() > 0) {
     switch (in.ConsumeIntegralInRange(0, 11)) {
@@ -285,7 +286,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 10: {
         // A copy takes the drawing still pending with it, and both go on
-        // independently from there.
+        // independently from there. Once an input: copying the pending
+        // drawing is dear.
+        if (copied) break;
+        copied = true;
         TCanvas copy(canvas);
         TCanvas other;
         other = canvas;
