@@ -234,11 +234,14 @@ TCanvas& TCanvas::operator=(const TCanvas& other) = default;
 
 void TCanvas::SetSize(int width, int height) {
   if (width < 0 || height < 0) throw std::invalid_argument("negative canvas size");
+  // The pixels first: should there be no memory for them, the canvas keeps
+  // its old size and stays whole.
+  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), clBlack);
   ops_.clear();
   lines_.clear();
+  pixels_.swap(pixels);
   width_ = width;
   height_ = height;
-  pixels_.assign(std::size_t(width) * std::size_t(height), clBlack);
 }
 
 void TCanvas::PushRect(int left, int top, int right, int bottom, TColor color) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <QGuiApplication>
@@ -153,8 +155,18 @@ void TForm::SyncCanvasSize() {
   const int deviceWidth = ToDevice(width(), ratio);
   const int deviceHeight = ToDevice(height(), ratio);
   if (deviceWidth == canvas_.Width() && deviceHeight == canvas_.Height()) return;
-  canvas_.SetSize(deviceWidth, deviceHeight);
+  try {
+    canvas_.SetSize(deviceWidth, deviceHeight);
+  } catch (const std::length_error&) {
+    throw std::bad_alloc();  // a window too large to hold is out of memory all the same
+  }
   stale_ = true;
+}
+
+bool TForm::TrySyncCanvasSize() {
+  // Called from Qt's own events, where nothing may be thrown: a canvas that
+  // cannot grow keeps its old size and the failure is reported.
+  return Application->Dispatch([this] { SyncCanvasSize(); }, TApplication::TDispatch::Paint);
 }
 
 void TForm::ShowDrawing() {
@@ -167,7 +179,7 @@ void TForm::ShowDrawing() {
 }
 
 void TForm::paintEvent(QPaintEvent* event) {
-  SyncCanvasSize();
+  TrySyncCanvasSize();
   // Qt also repaints the form behind a control that redraws itself (a
   // blinking cursor, a pressed button). That is no paint request for the
   // form: the canvas still holds its picture and is only copied.
@@ -194,7 +206,7 @@ void TForm::paintEvent(QPaintEvent* event) {
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {
-  SyncCanvasSize();
+  TrySyncCanvasSize();
   AdoptFrame();
   QWidget::resizeEvent(event);
 }

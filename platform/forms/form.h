@@ -99,6 +99,7 @@ class TForm : public QWidget, public TObject {
 
   void MouseDown(QMouseEvent* event, bool secondOfDouble);
   void SyncCanvasSize();
+  bool TrySyncCanvasSize();
   void AdoptFrame();
   void FocusFirstControl();
 

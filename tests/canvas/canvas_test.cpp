@@ -352,3 +352,14 @@ TEST(Canvas, LinesMeetingTheLeftEdgeAtEveryRowMatchTheReference) {
     EXPECT_EQ(Diff(canvas, ref), "") << (long_lines ? "long lines" : "short lines");
   }
 }
+
+TEST(Canvas, ASizeThatCannotBeHeldLeavesTheCanvasWhole) {
+  TCanvas canvas = Filled(4, 3, kBlue);
+  EXPECT_ANY_THROW(canvas.SetSize(INT32_MAX, INT32_MAX));
+  EXPECT_EQ(canvas.Width(), 4);
+  EXPECT_EQ(canvas.Height(), 3);
+  canvas.MoveTo(0, 1);
+  canvas.LineTo(4, 1);
+  EXPECT_EQ(canvas.Pixel(3, 1), clBlack);
+  EXPECT_EQ(canvas.Pixel(3, 2), kBlue);
+}
