@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -64,18 +66,22 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormDescriptionPutsThem) {
     QWidget* Widget;
     QRect Geometry;
     std::string Caption;
+    QString SpokenName;  // what a screen reader announces
   };
   const std::vector<Control> controls = {
-      {Form1->Edit1, QRect(8, 400, 169, 21), ""},
-      {Form1->Button1, QRect(200, 400, 75, 25), "Save"},
-      {Form1->Button3, QRect(304, 400, 73, 25), "Reset"},
-      {Form1->Edit2, QRect(448, 400, 105, 21), ""},
-      {Form1->Button2, QRect(576, 400, 75, 25), "Change"},
+      {Form1->Edit1, QRect(8, 400, 169, 21), "", "Point file name"},
+      {Form1->Button1, QRect(200, 400, 75, 25), "Save", "Save"},
+      {Form1->Button3, QRect(304, 400, 73, 25), "Reset", "Reset"},
+      {Form1->Edit2, QRect(448, 400, 105, 21), "", "Grid step"},
+      {Form1->Button2, QRect(576, 400, 75, 25), "Change", "Change"},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.Widget->objectName().toStdString());
     EXPECT_EQ(c.Widget->geometry(), c.Geometry);
     EXPECT_EQ(c.Widget->font().pixelSize(), 11);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(c.Widget);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), c.SpokenName);
     if (auto* button = qobject_cast<TButton*>(c.Widget)) {
       EXPECT_EQ(button->Caption(), c.Caption);
     }
