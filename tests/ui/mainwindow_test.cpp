@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
