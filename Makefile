@@ -63,22 +63,14 @@ fuzz: deps
 # they already run under the sanitizers.
 VG_DIR ?= build-vg
 VG_TEST_DIRS = runtime canvas figure pointfile
-# Valgrind lets a program change only its soft limit on open files, never the
-# hard one, so the test that takes every descriptor away cannot run under it.
-VG_GTEST_FILTER = -PointFileLimits.TooManyOpenFiles
-# Valgrind's usual release of the C library's memory at exit also flushes
-# stdio, and in a child that a test forked and ends with _exit that writes the
-# parent's unflushed output into the child's files; --run-libc-freeres=no
-# keeps the child's exit what it is without valgrind.
 VALGRIND = valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
-  --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes --run-libc-freeres=no \
-  --suppressions=tests/valgrind/glibc.supp --quiet
+  --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes --quiet
 test-valgrind:
 	@bash scripts/install-deps valgrind
 	@cmake -S . -B $(VG_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(VG_DIR) -j $(JOBS)
 	@set -e; for t in $$(find $(addprefix $(VG_DIR)/tests/,$(VG_TEST_DIRS)) -maxdepth 1 -type f -perm -u+x | sort); do \
-	  echo "valgrind: $$t"; $(VALGRIND) $$t --gtest_brief=1 --gtest_filter=$(VG_GTEST_FILTER); done
+	  echo "valgrind: $$t"; $(VALGRIND) $$t --gtest_brief=1; done
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -310,8 +310,11 @@ TEST(PointFileLimits, TooManyOpenFiles) {
     // time it checks a polymorphic type; meeting EInOutError once while
     // descriptors are still free spares it that probe later.
     Outcome([&] { SavePointFile(dir / "missing/x", MakeFigure({})); });
-    const rlimit none{0, 0};
-    if (setrlimit(RLIMIT_NOFILE, &none) != 0) return std::string("setrlimit failed");
+    // Only the soft limit: lowering the hard one is refused under valgrind.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("getrlimit failed");
+    limit.rlim_cur = 0;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("setrlimit failed");
     return Outcome([&] { SavePointFile(dir / "points.txt", MakeFigure({{1, 2}})); });
   });
   EXPECT_TRUE(child.Clean()) << child;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -105,6 +106,9 @@ inline std::ostream& operator<<(std::ostream& out, const TChildResult& r) {
 inline TChildResult RunInChild(const std::function<std::string()>& body) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return {false, -1, 0, "pipe2 failed"};
+  // Whatever the parent has buffered must not be written a second time by
+  // the child, into whatever the child makes of its standard output.
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
