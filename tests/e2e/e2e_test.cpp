@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -100,6 +101,8 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+constexpr std::uint32_t kRed = 0xFF0000, kBlack = 0x000000;
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -169,30 +172,51 @@ class EndToEnd : public ::testing::Test {
     return image;
   }
 
-  std::string ReadFile(const std::string& name) {
-    for (int i = 0; i < 50; ++i) {
+  // The program answers in its own time, the more so on a busy machine: wait
+  // for the picture or the file to come right, then check it in full.
+  TImage ShotWhen(const std::string& window, const std::function<bool(const TImage&)>& ready) {
+    TImage image;
+    for (int i = 0; i < 100; ++i) {
+      image = Shot(window);
+      if (image.W > 0 && ready(image)) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return image;
+  }
+
+  std::string FileWhen(const std::string& name, const std::string& expected) {
+    std::string content = "<missing>";
+    for (int i = 0; i < 100 && content != expected; ++i) {
       std::ifstream in(dir_ + "/" + name, std::ios::binary);
       if (in) {
         std::stringstream ss;
         ss << in.rdbuf();
-        return ss.str();
+        content = ss.str();
       }
-      std::this_thread::sleep_for(50ms);
+      if (content != expected) std::this_thread::sleep_for(100ms);
     }
-    return "<missing>";
+    return content;
+  }
+
+  bool WindowGone(const std::string& name) {
+    for (int i = 0; i < 50; ++i) {
+      int status = 0;
+      Xdo("search --onlyvisible --name '" + name + "'", &status);
+      if (status != 0) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
   }
 
   std::string dir_, display_, window_;
   pid_t xvfb_ = -1, app_ = -1;
 };
 
-constexpr std::uint32_t kRed = 0xFF0000, kBlack = 0x000000;
-
 }  // namespace
 
 TEST_F(EndToEnd, PressesSaveAndRescaleOnScreen) {
   {
-    const TImage start = Shot(window_);
+    const TImage start = ShotWhen(window_, [](const TImage& i) { return i.At(5, 3) == kRed; });
     ASSERT_GE(start.W, 680);
     ASSERT_GE(start.H, 441);
     const std::uint32_t face = start.At(1, 1);
@@ -209,7 +233,7 @@ TEST_F(EndToEnd, PressesSaveAndRescaleOnScreen) {
   Press(103, 44, 3);             // right button: (20, 8)
   Press(104, 83, 2, "shift");    // middle with shift: (20, 16)
   {
-    const TImage shot = Shot(window_);
+    const TImage shot = ShotWhen(window_, [](const TImage& i) { return i.At(100, 79) == kBlack; });
     for (int x = 20; x <= 100; ++x) EXPECT_EQ(shot.At(x, 40), kBlack) << x;
     for (int y = 40; y < 80; ++y) EXPECT_EQ(shot.At(100, y), kBlack) << y;
     EXPECT_EQ(shot.At(100, 80), kRed);  // the end pixel is left out
@@ -218,12 +242,12 @@ TEST_F(EndToEnd, PressesSaveAndRescaleOnScreen) {
 
   TypeInto(60, 410, "points.txt");  // the file name box
   Press(237, 412);                  // "Save"
-  EXPECT_EQ(ReadFile("points.txt"), "3\r\n4 8\r\n20 8\r\n20 16\r\n");
+  EXPECT_EQ(FileWhen("points.txt", "3\r\n4 8\r\n20 8\r\n20 16\r\n"), "3\r\n4 8\r\n20 8\r\n20 16\r\n");
 
   TypeInto(500, 410, "10");  // the step box
   Press(613, 412);           // "Change"
   {
-    const TImage shot = Shot(window_);
+    const TImage shot = ShotWhen(window_, [](const TImage& i) { return i.At(200, 159) == kBlack; });
     EXPECT_EQ(shot.At(5, 3), shot.At(1, 1));  // no line at 5 any more
     EXPECT_EQ(shot.At(10, 3), kRed);
     for (int x = 40; x <= 200; ++x) EXPECT_EQ(shot.At(x, 80), kBlack) << x;
@@ -239,10 +263,7 @@ TEST_F(EndToEnd, RefusedStepIsReportedInABox) {
   const TImage shot = Shot(box.substr(0, box.find('\n')));
   EXPECT_GT(shot.W, 50);
   Xdo("key Return");
-  std::this_thread::sleep_for(300ms);
-  int status = 0;
-  Xdo("search --onlyvisible --name '^gridsnap$'", &status);
-  EXPECT_NE(status, 0) << "the box is still open";
+  EXPECT_TRUE(WindowGone("^gridsnap$")) << "the box is still open";
   // The grid is still at 5.
   const TImage after = Shot(window_);
   EXPECT_EQ(after.At(5, 3), kRed);
