@@ -14,9 +14,12 @@
 //        minor = start + sign(d_minor) * floor((2 * k * |d_minor| + |d_major|) / (2 * |d_major|))
 //    for k = 0 .. |d_major| - 1. This is Bresenham's line with its ties
 //    rounded away from the start point.
-//  - Coordinates are 64-bit and may lie anywhere; a line is clipped to the
-//    surface analytically before it is walked, so it costs only the pixels it
-//    draws, and the pixels inside are exactly those of the unclipped line.
+//  - Coordinates are 64-bit and may lie far outside the surface; a line is
+//    clipped to the surface analytically before it is walked, so it costs
+//    only the pixels it draws, and the pixels inside are exactly those of the
+//    unclipped line. Line ends are first clamped to +-2^62, which every
+//    product of two 32-bit values fits in; beyond that the line drawn is the
+//    one to the clamped end (and the pen still moves to the true one).
 #pragma once
 
 #include <cstddef>
