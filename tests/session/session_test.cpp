@@ -454,14 +454,3 @@ TEST(RandomSession, KeepsTheFigureWholeAndEverySaveExact) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  unsetenv("QT_SCALE_FACTOR");
-  unsetenv("QT_SCREEN_SCALE_FACTORS");
-  testing::InitGoogleTest(&argc, argv);
-  Application->Initialize();
-  const int result = RUN_ALL_TESTS();
-  Application->Finalize();
-  return result;
-}
