@@ -29,7 +29,8 @@ test: build
 # Benchmarks in a Release build of their own, then one `ratio NAME VALUE` line
 # per comparison.
 BENCH_DIR ?= build-bench
-bench: deps
+bench:
+	@bash scripts/install-deps python3
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIDSNAP_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target paint_bench startup_gridsnap startup_bare_qt
 	@python3 bench/run.py $(BENCH_DIR)
