@@ -364,13 +364,7 @@ void TCanvas::DrawLineInBand(const TLineOp& line, int band_top, int band_bottom,
   std::uint32_t* const bits = pixels_.data();
   std::ptrdiff_t at = std::ptrdiff_t(y) * stride + std::ptrdiff_t(x);
   std::int64_t count = std::int64_t(k2 - k1) + 1;
-  if (two_a <= u128(kLaneLimit)) {
-    // The error term of every line a window can show fits in 64 bits.
-    TWalker walk{at, count, std::uint64_t(n - quotient * two_a), std::uint64_t(two_a), std::uint64_t(two_b),
-                 major_step, minor_step, color, -1, FitsLanes(two_a, width_, height_)};
-    walk.Walk(bits, PTRDIFF_MAX);
-    return;
-  }
+  // Only lines whose error term is too large for the walkers come here.
   u128 rem = n - quotient * two_a;
   for (; count > 0; --count) {
     bits[at] = color;
@@ -410,7 +404,6 @@ TCanvas::TWalker TCanvas::TopDownWalker(const TLineOp& line, TColor color) const
                  std::uint64_t(two_a), std::uint64_t(two_b), major_step, minor_step, color, -1,
                  FitsLanes(two_a, width_, height_)};
 }
-
 
 void TCanvas::Flush() const {
   if (ops_.empty()) return;
